@@ -15,6 +15,11 @@ struct TUrlParts {
 // resolved against and goes out as the URL's path (with its query).
 void SplitURL(const std::string& url, TUrlParts& parts, std::string& path);
 
+// url as written, but without the password of its user part ("http://me@host/x" for
+// "http://me:secret@host/x"; no user part at all when only a password was given), so
+// that it can be shown and logged. The authority ends where SplitURL ends it.
+std::string UrlWithoutPassword(const std::string& url);
+
 // The 1-based position of the last c in text, 0 when there is none.
 int RevPos(char c, const std::string& text);
 // The path up to its last '/' or ':' before the query, or empty.

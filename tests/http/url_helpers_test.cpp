@@ -112,3 +112,28 @@ TEST(UrlHelpers, HttpDateWritesTheValueAsGiven) {
   EXPECT_EQ(HttpDate(EncodeDateTime({1900, 1, 1, 0, 0, 0, 0})), "Mon, 01 Jan 1900 00:00:00");
   EXPECT_EQ(HttpDate(EncodeDateTime({1899, 12, 24, 6, 5, 4, 0})), "Sun, 24 Dec 1899 06:05:04");
 }
+
+TEST(UrlHelpers, UrlWithoutPasswordKeepsEverythingButThePassword) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://me:secret@host/x", "http://me@host/x"},
+      {"https://me:secret@host:8443/x?y=1#z", "https://me@host:8443/x?y=1#z"},
+      {"HTTP://me:secret@host", "HTTP://me@host"},
+      {"http://me:@host/", "http://me@host/"},
+      // Only a password: no user part is left.
+      {"http://:secret@host/", "http://host/"},
+      // Escapes are the password's own characters; the last '@' ends the user part.
+      {"http://me:s%40cr%65t@host/", "http://me@host/"},
+      {"http://me:p@ss@host/", "http://me@host/"},
+      {"http://me:pa#ss@host/", "http://me@host/"},
+      {"me:secret@host/x", "me@host/x"},
+      {"//me:secret@host/x", "//me@host/x"},
+      {"http://me@host/x", "http://me@host/x"},
+      {"http://host:8080/x", "http://host:8080/x"},
+      // An '@' or ':' behind the authority belongs to the path or the query.
+      {"http://host/a:b@c", "http://host/a:b@c"},
+      {"http://host?u=a:b@c", "http://host?u=a:b@c"},
+      {"/dir/a:b@c", "/dir/a:b@c"},
+      {"", ""},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(UrlWithoutPassword(url), shown) << url;
+}
