@@ -83,7 +83,7 @@ TEST_F(HttpCli, ASuccessfulGetSendsFourLinesAndFiresItsEventsInOrder) {
 
   ASSERT_EQ(server.requests.size(), 1u);
   EXPECT_EQ(server.requests[0], std::string("GET /dir/img.gif HTTP/1.0\r\n") + kAccept + "\r\n" +
-                                    kAgent + "\r\nHost: 127.0.0.1\r\n\r\n");
+                                    kAgent + "\r\nHost: 127.0.0.1:" + server.Port() + "\r\n\r\n");
   const TLines expected = {"StateChange1",
                            "StateChange3",
                            "StateChange4",
@@ -127,9 +127,9 @@ TEST_F(HttpCli, UserAndPasswordOfTheURLGiveAnAuthorizationLineBehindHost) {
   Get("http://me:secret@127.0.0.1:" + server.Port() + "/a.gif");
   // Base64 of "me:secret".
   EXPECT_EQ(server.requests[0], std::string("GET /a.gif HTTP/1.0\r\n") + kAccept + "\r\n" + kAgent +
-                                    "\r\nHost: 127.0.0.1\r\nAuthorization: Basic bWU6c2VjcmV0"
-                                    "\r\n\r\n");
-  EXPECT_EQ(client.Username, "me");
+                                    "\r\nHost: 127.0.0.1:" + server.Port() +
+                                    "\r\nAuthorization: Basic bWU6c2VjcmV0\r\n\r\n");
+  EXPECT_EQ(client.Username, "");  // the URL's credentials are not the client's
 }
 
 TEST_F(HttpCli, TheBodyIsReadToTheCloseWhateverContentLengthSays) {
@@ -175,9 +175,9 @@ TEST_F(HttpCli, RedirectsAreFollowedAndOnlyTheFinalDocumentIsStored) {
   ASSERT_EQ(server.requests.size(), 4u);
   EXPECT_EQ(server.requests[1].substr(0, 23), "GET /new.gif HTTP/1.0\r\n");
   EXPECT_EQ(server.requests[2].substr(0, 25), "GET /other.gif HTTP/1.0\r\n");
-  EXPECT_EQ(server.requests[3].substr(0, 28), "GET /abs.gif#frag HTTP/1.0\r\n");
-  EXPECT_EQ(locations, (TLines{"http://127.0.0.1/new.gif", "http://127.0.0.1/other.gif",
-                               "http://127.0.0.1/abs.gif#frag"}));
+  EXPECT_EQ(server.requests[3].substr(0, 23), "GET /abs.gif HTTP/1.0\r\n");
+  const std::string origin = "http://127.0.0.1:" + server.Port();
+  EXPECT_EQ(locations, (TLines{origin + "/new.gif", origin + "/other.gif", origin + "/abs.gif"}));
   EXPECT_EQ(Text(body), "final");
   EXPECT_EQ(client.DocumentName(), "abs.gif");
   EXPECT_EQ(client.StatusCode(), 200);
@@ -318,8 +318,8 @@ TEST_F(HttpCli, PostHeadAndTheOptionalHeaderLines) {
   EXPECT_EQ(server.requests[0], "POST /form HTTP/1.0\r\nFrom: me@here\r\n" + std::string(kAccept) +
                                     "\r\nReferer: http://ref/\r\nAccept-Language: en\r\n"
                                     "Content-Type: application/x-www-form-urlencoded\r\n" +
-                                    kAgent +
-                                    "\r\nHost: 127.0.0.1\r\nPragma: no-cache\r\n"
+                                    kAgent + "\r\nHost: 127.0.0.1:" + server.Port() +
+                                    "\r\nPragma: no-cache\r\n"
                                     "Content-Length: 7\r\nCookie: c=1\r\nRange: bytes=5-\r\n\r\n"
                                     "a=1&b=2");
   EXPECT_EQ(client.SentBytes(), 7);
@@ -355,10 +355,11 @@ TEST_F(HttpCli, ThroughAProxyTheRequestLineCarriesTheAbsoluteURL) {
   client.ProxyPassword = "pp";
   Get("http://img.example:8080/dir/a.gif");
   ASSERT_EQ(proxy.requests.size(), 2u);
-  EXPECT_EQ(proxy.requests[0], "GET http://img.example:8080/dir/a.gif HTTP/1.0\r\n" +
-                                   std::string(kAccept) + "\r\n" + kAgent +
-                                   "\r\nHost: img.example\r\nProxy-Authorization: Basic cHU6cHA="
-                                   "\r\n\r\n");
+  EXPECT_EQ(proxy.requests[0],
+            "GET http://img.example:8080/dir/a.gif HTTP/1.0\r\n" + std::string(kAccept) + "\r\n" +
+                kAgent +
+                "\r\nHost: img.example:8080\r\nProxy-Authorization: Basic cHU6cHA="
+                "\r\n\r\n");
   EXPECT_EQ(proxy.requests[1].substr(0, 49), "GET http://img.example:8080/moved.gif HTTP/1.0\r\nA");
   EXPECT_EQ(Text(body), "via proxy");
 }
@@ -418,4 +419,54 @@ TEST_F(HttpCli, FailedRequestsEndWithAnErrorAndTheirCause) {
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].second, c.error);
   }
+}
+
+TEST_F(HttpCli, RequestLinesAndHostFieldsThatServersAccept) {
+  TScriptedHttpServer server({{HttpReply("200 OK", {}, "x")}});
+  const std::string authority = "127.0.0.1:" + server.Port();
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://" + authority + "/a.gif", "GET /a.gif HTTP/1.0"},
+      {"HTTP://" + authority + "/b.gif#part", "GET /b.gif HTTP/1.0"},
+      {"Http://" + authority + "?x=1", "GET /?x=1 HTTP/1.0"},
+      {"http://" + authority + "#top", "GET / HTTP/1.0"},
+  };
+  for (const auto& [url, requestLine] : cases) {
+    SCOPED_TRACE(url);
+    server.requests.clear();
+    Get(url);
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].substr(0, server.requests[0].find('\r')), requestLine);
+    EXPECT_NE(server.requests[0].find("\r\nHost: " + authority + "\r\n"), std::string::npos);
+    EXPECT_EQ(client.StatusCode(), 200);
+  }
+}
+
+// Credentials go to the scheme, host and port that carried them, and nowhere else.
+TEST_F(HttpCli, CredentialsStayWithTheirOrigin) {
+  TScriptedHttpServer other({{HttpReply("200 OK", {}, "other")}});
+  TScriptedHttpServer server({{HttpReply("302 Found", {"Location: /same.gif"}, "")},
+                              {HttpReply("302 Found", {"Location: " + other.URL("/b.gif")}, "")},
+                              {HttpReply("200 OK", {}, "plain")}});
+  const std::string authorization = "Authorization: Basic bWU6czNjcmV0";  // me:s3cret
+  Get("http://me:s3cr%65t@127.0.0.1:" + server.Port() + "/a.gif");
+  ASSERT_EQ(server.requests.size(), 2u);
+  EXPECT_NE(server.requests[0].find(authorization), std::string::npos);
+  EXPECT_NE(server.requests[1].find(authorization), std::string::npos);  // same origin
+  ASSERT_EQ(other.requests.size(), 1u);
+  EXPECT_EQ(other.requests[0].find("Authorization"), std::string::npos);  // another port
+  EXPECT_EQ(client.Location(), other.URL("/b.gif"));
+
+  // A later Get of a URL without credentials sends none; one with shows no password.
+  Get(server.URL("/c.gif"));
+  EXPECT_EQ(server.requests.back().find("Authorization"), std::string::npos);
+  EXPECT_EQ(Text(body).substr(Text(body).size() - 5), "plain");
+
+  // The client's own credentials belong to the origin of the URL they are used with.
+  client.Username = "me";
+  client.Password = "s3cret";
+  TScriptedHttpServer leaving({{HttpReply("302 Found", {"Location: " + other.URL("/d")}, "")}});
+  Get(leaving.URL("/start"));
+  EXPECT_NE(leaving.requests[0].find(authorization), std::string::npos);
+  ASSERT_EQ(other.requests.size(), 2u);
+  EXPECT_EQ(other.requests[1].find("Authorization"), std::string::npos);
 }
