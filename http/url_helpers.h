@@ -11,9 +11,12 @@ struct TUrlParts {
   std::string scheme, user, password, host, port;
 };
 
-// Cuts url into its parts. path comes in as the base that "./" and "../" URLs are
-// resolved against and goes out as the URL's path (with its query).
+// Cuts url into its parts (an IPv6 literal's host without its brackets). path comes in as the base
+// that "./" and "../" URLs are resolved against and goes out as the URL's path (with its query).
 void SplitURL(const std::string& url, TUrlParts& parts, std::string& path);
+
+// host as URLs and Host headers write it: an IPv6 address in brackets ("[::1]").
+std::string UrlHost(const std::string& host);
 
 // url as written, but without the password of its user part ("http://me@host/x" for
 // "http://me:secret@host/x"; no user part at all when only a password was given), so
