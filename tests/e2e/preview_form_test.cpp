@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "fetch/event_log.h"
 #include "gui/application.h"
+#include "runtime/text_file.h"
 #include "schedule/list_files.h"
 #include "schedule/schedule_form.h"
 #include "tests/support/giflib_peer.h"
@@ -91,6 +93,51 @@ TEST_F(PreviewFormTest, UndecodableDownloadRaisesAndKeepsTheDownloadingText) {
   EXPECT_THROW(form_.FetchAndShow(server_.Url("/maps/gone.gif")), std::exception);
   EXPECT_EQ(Label(), "Downloading " + dir_.File("gone.gif") + ".....");
   EXPECT_EQ(form_.Picture().Width(), 20);  // the previous image stays
+}
+
+// The log tells what each preview fetched and how it ended, naming the URL without its
+// password; an error names the URL too.
+TEST_F(PreviewFormTest, FetchesAndErrorsAreLoggedWithTheUrlWithoutPassword) {
+  const TEventLog log(dir_.File("isoview.log"));
+  form_.SetLog(&log);
+  server_.Serve("/maps/page.html", "<html></html>", 200, "text/html");
+  const std::string port = std::to_string(server_.Port());
+  const std::string secret = "http://op:secret@127.0.0.1:" + port;
+  const std::string shown = "http://op@127.0.0.1:" + port;
+  struct TCase {
+    std::string path;
+    std::vector<std::string> logged;  // after "UTC Preview: ", in order
+    std::string error;                // what the raised error says; empty: none
+  };
+  const std::vector<TCase> cases{
+      {"/maps/radar.gif",
+       {"fetching " + shown + "/maps/radar.gif into " + dir_.File("radar.gif"),
+        "downloaded " + shown + "/maps/radar.gif: 200 OK, " + std::to_string(Radar().size()) +
+            " bytes",
+        "showing " + shown + "/maps/radar.gif, 20 x 10"},
+       ""},
+      {"/maps/page.html",
+       {"downloaded " + shown + "/maps/page.html: 200 OK, 13 bytes",
+        shown + "/maps/page.html is no image the preview shows"},
+       ""},
+      {"/maps/gone.gif",
+       {"downloaded " + shown + "/maps/gone.gif: 404 Not Found"},
+       shown + "/maps/gone.gif: "},
+  };
+  for (const TCase& c : cases) {
+    std::string error;
+    try {
+      form_.FetchAndShow(secret + c.path);
+    } catch (const std::exception& raised) {
+      error = raised.what();
+    }
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.path;
+    EXPECT_EQ(error.empty(), c.error.empty()) << c.path << ": " << error;
+    const std::string written = ReadWholeFile(dir_.File("isoview.log"));
+    for (const std::string& line : c.logged)
+      EXPECT_NE(written.find("UTC Preview: " + line), std::string::npos) << line << "\n" << written;
+  }
+  EXPECT_EQ(ReadWholeFile(dir_.File("isoview.log")).find("secret"), std::string::npos);
 }
 
 TEST_F(PreviewFormTest, EditorsPreviewButtonsAreDisabledWhileTheDownloadRuns) {
