@@ -12,6 +12,7 @@
 #include "gui/stop_signals.h"
 #include "runtime/text_file.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/http_file_server.h"
 #include "tests/support/temp_dir.h"
 #include "ui_main_form.h"
 
@@ -22,8 +23,9 @@ class MainFormTest : public ::testing::Test {
   MainFormTest() { clock_.Set({2004, 3, 7, 9, 30, 5}); }
   ~MainFormTest() override { TApplication::Instance().ErrorDisplay().Dismiss(); }
 
-  std::unique_ptr<TMainForm> MakeForm() {
-    auto form = std::make_unique<TMainForm>(TMainFormEnvironment{&clock_, &zone_, dir_.Path()});
+  std::unique_ptr<TMainForm> MakeForm(TProxyEnvironment proxies = {}) {
+    auto form = std::make_unique<TMainForm>(
+        TMainFormEnvironment{&clock_, &zone_, dir_.Path(), std::move(proxies)});
     // The tests drive the timers' handlers themselves.
     form->ClockTimer().stop();
     form->SlowClockTimer().stop();
@@ -74,6 +76,30 @@ TEST_F(MainFormTest, ShowLoadsTheScheduleAndTheClockQueuesTheMinutesEvents) {
   const std::string log = ReadWholeFile(dir_.File("isoview.log"));
   EXPECT_NE(log.find("UTC Schedule loaded: 4 events"), std::string::npos) << log;
   EXPECT_NE(log.find("UTC Queued: 0930 y Again http://x/y.gif\n"), std::string::npos) << log;
+}
+
+// A plain HTTP server serves as the proxy: it is asked for the absolute URL.
+TEST_F(MainFormTest, TheClientTakesItsProxyFromTheEnvironmentAndTheStartLogsIt) {
+  THttpFileServer proxy;
+  proxy.Serve("http://chart.test/x.gif", "GIF89a through the proxy");
+  const std::string port = std::to_string(proxy.Port());
+  auto form =
+      MakeForm({{"http_proxy", "http://me:secret@127.0.0.1:" + port}, {"NO_PROXY", ".local"}});
+  form->show();
+  const std::string log = ReadWholeFile(dir_.File("isoview.log"));
+  EXPECT_NE(log.find("UTC Proxy for http: http://me@127.0.0.1:" + port +
+                     " (http_proxy), not for hosts in NO_PROXY=.local\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("UTC Proxy for https: none\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+
+  TMemoryStream body;
+  form->HTTP().RcvdStream = &body;
+  form->HTTP().URL = "http://chart.test/x.gif";
+  form->HTTP().Get();
+  EXPECT_EQ(form->HTTP().StatusCode(), 200) << form->HTTP().ReasonPhrase();
+  EXPECT_EQ(proxy.Requests("http://chart.test/x.gif"), 1);
 }
 
 TEST_F(MainFormTest, MissingScheduleKeepsTheCaptionAndShowsTheFileError) {
