@@ -20,7 +20,8 @@ std::string UrlHost(const std::string& host);
 
 // url as written, but without the password of its user part ("http://me@host/x" for
 // "http://me:secret@host/x"; no user part at all when only a password was given), so
-// that it can be shown and logged. The authority ends where SplitURL ends it.
+// that it can be shown and logged. A password written raw may hold '@', '/' and '?': it
+// ends at the last '@' of the authority, or of the URL when it holds a '/' or '?'.
 std::string UrlWithoutPassword(const std::string& url);
 
 // text with each "%XY" (two hex digits) replaced by the byte it stands for.

@@ -134,6 +134,13 @@ TEST(UrlHelpers, UrlWithoutPasswordKeepsEverythingButThePassword) {
       {"http://host?u=a:b@c", "http://host?u=a:b@c"},
       {"/dir/a:b@c", "/dir/a:b@c"},
       {"", ""},
+      // A raw password may hold '/', '?' and '@': nothing of it is shown.
+      {"http://me:se/cr@t@host/x", "http://me@host/x"},
+      {"http://me:a?b@host/x", "http://me@host/x"},
+      {"http://me:p/w@host/dir/a@2x.gif", "http://me@2x.gif"},  // more is hidden, not less
+      // A port, and an '@' in the path behind it.
+      {"http://host:8080/chart@2x.gif", "http://host:8080/chart@2x.gif"},
+      {"http://[::1]:8080/chart@2x.gif", "http://[::1]:8080/chart@2x.gif"},
   };
   for (const auto& [url, shown] : cases) EXPECT_EQ(UrlWithoutPassword(url), shown) << url;
 }
