@@ -16,6 +16,11 @@ std::string RefusedUrl() {
   return "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/chart.gif";
 }
 
+// "http://me:PASSWORD@..." of an "http://..." URL; "http://me@..." without a password.
+std::string WithPassword(const std::string& url, const std::string& password) {
+  return "http://me" + (password.empty() ? "" : ":" + password) + "@" + url.substr(7);
+}
+
 std::string ScheduleLine(const std::string& url) {
   return ScheduleEvent{{"0600", "", "Chart", url, "", "chart.gif"}}.ToLine();
 }
@@ -50,6 +55,12 @@ TEST(CheckSourcesTool, PrintsALinePerSourceAndFailsWhenAnyFailed) {
         "failed\t-\t" + refused + "\t-\tConnection refused (Error #10061)"},
        1},
       {"resource.txt", "", {titles, ResourceLine(good)}, {"ok\t200\t" + good + "\t-\t200 OK"}, 0},
+      // Listed with passwords (one written raw, with a '/'), shown without them.
+      {"passwords.txt",
+       "",
+       {ScheduleLine(WithPassword(good, "secret")), ScheduleLine(WithPassword(refused, "se/cret"))},
+       {"ok\t200\t" + WithPassword(good, ""), "failed\t-\t" + WithPassword(refused, "")},
+       1},
       {"empty.txt", "", {}, {}, 0},
       // The proxy (nobody listens) is for every host but those --noproxy names.
       {"proxied.txt",
@@ -74,6 +85,8 @@ TEST(CheckSourcesTool, PrintsALinePerSourceAndFailsWhenAnyFailed) {
     ASSERT_EQ(printed.size(), list.printed.size()) << result.output;
     for (size_t i = 0; i < printed.size(); ++i)
       EXPECT_TRUE(printed[i].starts_with(list.printed[i])) << printed[i];
+    EXPECT_EQ(result.output.find("secret"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("se/cret"), std::string::npos) << result.output;
   }
 }
 
