@@ -11,31 +11,41 @@
 #include "gui/application.h"
 #include "gui/stop_signals.h"
 #include "runtime/text_file.h"
+#include "schedule/schedule_event.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/giflib_peer.h"
 #include "tests/support/http_file_server.h"
+#include "tests/support/pump.h"
 #include "tests/support/temp_dir.h"
 #include "ui_main_form.h"
 
 namespace {
+
+std::string PeerGifBytes() {
+  const std::vector<uint8_t> bytes =
+      WriteGiflibGif({2, 2, 2, {PeerFrame{0, 0, 2, 2, false, 0, -1, 0, 0, {0, 1, 1, 0}}}});
+  return {bytes.begin(), bytes.end()};
+}
 
 class MainFormTest : public ::testing::Test {
  protected:
   MainFormTest() { clock_.Set({2004, 3, 7, 9, 30, 5}); }
   ~MainFormTest() override { TApplication::Instance().ErrorDisplay().Dismiss(); }
 
+  // The tests tick the station's clock themselves.
   std::unique_ptr<TMainForm> MakeForm(TProxyEnvironment proxies = {}) {
-    auto form = std::make_unique<TMainForm>(
-        TMainFormEnvironment{&clock_, &zone_, dir_.Path(), std::move(proxies)});
-    // The tests drive the timers' handlers themselves.
-    form->ClockTimer().stop();
-    form->SlowClockTimer().stop();
-    return form;
+    return std::make_unique<TMainForm>(
+        TMainFormEnvironment{&clock_, &zone_, dir_.Path(), std::move(proxies), &steady_, 0});
+  }
+  void Settle(TMainForm& form) {
+    ASSERT_TRUE(PumpUntil(MessageLoop::Current(), [&] { return form.Station().Settled(); }));
   }
   std::string Text(QLabel* label) { return label->text().toStdString(); }
 
   TempDir dir_;
   FakeClock clock_;
   FakeTimeZone zone_{{tzsStandard, 0, 0, 0}};
+  FakeSteadyClock steady_;
 };
 
 }  // namespace
@@ -66,16 +76,19 @@ TEST_F(MainFormTest, ShowLoadsTheScheduleAndTheClockQueuesTheMinutesEvents) {
   EXPECT_EQ(form->ProgramFolder(), dir_.Path());
   EXPECT_EQ(Text(form->Form().Status1), "Starting...");  // before the first tick
 
-  form->ClockTimerTimer();
+  form->Station().Tick();
   EXPECT_EQ(Text(form->Form().Status3), "4");
   EXPECT_EQ(Text(form->Form().Status1), "09:30:05");
-  EXPECT_EQ(form->Form().Queue->toPlainText().toStdString(),
-            "0930 n Radar\n0930 y Again     http://x/y.gif");
-  EXPECT_TRUE(form->ClockTimer().isActive());
+  // Both lines are there; having no URL to fetch, they failed at once and wait to retry.
+  QStringList queued = form->Form().Queue->toPlainText().split('\n');
+  queued.sort();
+  EXPECT_EQ(queued.join('|').toStdString(), "0930 n Radar|0930 y Again     http://x/y.gif");
 
   const std::string log = ReadWholeFile(dir_.File("isoview.log"));
   EXPECT_NE(log.find("UTC Schedule loaded: 4 events"), std::string::npos) << log;
-  EXPECT_NE(log.find("UTC Queued: 0930 y Again http://x/y.gif\n"), std::string::npos) << log;
+  EXPECT_LT(log.find("UTC Queued: 0930 n Radar\n"),
+            log.find("UTC Queued: 0930 y Again http://x/y.gif\n"))
+      << log;
 }
 
 // A password in a schedule URL, even one written raw with '/' and '@', shows nowhere: not
@@ -90,11 +103,11 @@ TEST_F(MainFormTest, NoScheduleLineShowsItsPassword) {
   WriteTextFile(dir_.File("schedule.txt"), {line("Radar", "radar.gif"), line("", "wind.gif")});
   auto form = MakeForm();
   form->show();
-  form->ClockTimerTimer();
+  form->Station().Tick();
+  Settle(*form);  // both fail
   const std::string queue = form->Form().Queue->toPlainText().toStdString();
   EXPECT_EQ(queue.find("pa/s@w0rd"), std::string::npos) << queue;
   EXPECT_NE(queue.find("http://chart@127.0.0.1:1/radar.gif"), std::string::npos) << queue;
-  form->SlowClockTimerTimer();  // both fail
   const std::string log = ReadWholeFile(dir_.File("isoview.log"));
   EXPECT_EQ(log.find("pa/s@w0rd"), std::string::npos) << log;
   EXPECT_NE(log.find("UTC Queued: 0930 n Radar http://chart@127.0.0.1:1/radar.gif\n"),
@@ -104,10 +117,13 @@ TEST_F(MainFormTest, NoScheduleLineShowsItsPassword) {
 }
 
 // A plain HTTP server serves as the proxy: it is asked for the absolute URL.
-TEST_F(MainFormTest, TheClientTakesItsProxyFromTheEnvironmentAndTheStartLogsIt) {
+TEST_F(MainFormTest, TheDownloadsTakeTheirProxyFromTheEnvironmentAndTheStartLogsIt) {
   THttpFileServer proxy;
-  proxy.Serve("http://chart.test/x.gif", "GIF89a through the proxy");
+  proxy.Serve("http://chart.test/x.gif", PeerGifBytes());
   const std::string port = std::to_string(proxy.Port());
+  WriteTextFile(
+      dir_.File("schedule.txt"),
+      {ScheduleEvent{{"0930", "n", "Chart", "http://chart.test/x.gif", "n", "x.bmp"}}.ToLine()});
   auto form =
       MakeForm({{"http_proxy", "http://me:secret@127.0.0.1:" + port}, {"NO_PROXY", ".local"}});
   form->show();
@@ -119,12 +135,10 @@ TEST_F(MainFormTest, TheClientTakesItsProxyFromTheEnvironmentAndTheStartLogsIt) 
   EXPECT_NE(log.find("UTC Proxy for https: none\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 
-  TMemoryStream body;
-  form->HTTP().RcvdStream = &body;
-  form->HTTP().URL = "http://chart.test/x.gif";
-  form->HTTP().Get();
-  EXPECT_EQ(form->HTTP().StatusCode(), 200) << form->HTTP().ReasonPhrase();
+  form->Station().Tick();
+  Settle(*form);
   EXPECT_EQ(proxy.Requests("http://chart.test/x.gif"), 1);
+  EXPECT_TRUE(FileExists(dir_.File("x.bmp")));
 }
 
 TEST_F(MainFormTest, MissingScheduleKeepsTheCaptionAndShowsTheFileError) {
@@ -137,29 +151,35 @@ TEST_F(MainFormTest, MissingScheduleKeepsTheCaptionAndShowsTheFileError) {
             std::string::npos);
 }
 
-TEST_F(MainFormTest, FailedTimeZoneQueryStopsTheClockAfterCountingEvents) {
+// A zone that cannot be told is shown once; the clock keeps asking and shows the time
+// again as soon as the zone answers.
+TEST_F(MainFormTest, AFailedTimeZoneQueryIsShownOnceAndTheClockGoesOn) {
   WriteTextFile(dir_.File("schedule.txt"), {"0930 a", "0931 b"});
   auto form = MakeForm();
   form->show();
-  form->ClockTimer().start();
   zone_.Set({tzsInvalid, 0, 0, 0});
-  form->ClockTimerTimer();
+  form->Station().Tick();
   EXPECT_EQ(Text(form->Form().Status3), "2");
   EXPECT_EQ(Text(form->Form().Status1), "Starting...");
-  EXPECT_FALSE(form->ClockTimer().isActive());
   EXPECT_EQ(TApplication::Instance().ErrorDisplay().LatestMessage(),
             "Error converting to UTC Time.  Timezone could not be determined.");
+  form->Station().Tick();
+  zone_.Set({tzsStandard, 0, 0, 0});
+  form->Station().Tick();
+  EXPECT_EQ(Text(form->Form().Status1), "09:30:05");
+  const std::string log = ReadWholeFile(dir_.File("isoview.log"));
+  EXPECT_EQ(log.find("Error (Clock)"), log.rfind("Error (Clock)")) << log;
 }
 
 TEST_F(MainFormTest, EditingReloadsTheTableAndRequeuesTheCurrentMinute) {
   WriteTextFile(dir_.File("schedule.txt"), {"0930 a"});
   auto form = MakeForm();
   form->show();
-  form->ClockTimerTimer();
+  form->Station().Tick();
   WriteTextFile(dir_.File("schedule.txt"), {"0930 a", "0930 b"});
   form->Edit1Click();
-  EXPECT_EQ(form->EventTable().Count(), 2);
-  form->ClockTimerTimer();
+  EXPECT_EQ(form->Station().EventTable().Count(), 2);
+  form->Station().Tick();
   // The line already queued in this minute is not queued again; the added one is.
   EXPECT_EQ(form->QueueLines(), (std::vector<std::string>{"0930 a", "0930 b"}));
 }
@@ -191,10 +211,10 @@ TEST_F(MainFormTest, TheFirstTickAfterAStallQueuesTheSkippedMinutesOldestFirst) 
                 {"0933 now", "0932 c", "0930 a", "0931 b", "0932 d", "0934 later"});
   auto form = MakeForm();
   form->show();
-  form->ClockTimerTimer();
+  form->Station().Tick();
   ASSERT_EQ(form->QueueLines(), (std::vector<std::string>{"0930 a"}));
   clock_.AdvanceMinutes(3);
-  form->ClockTimerTimer();
+  form->Station().Tick();
   EXPECT_EQ(form->QueueLines(),
             (std::vector<std::string>{"0930 a", "0931 b", "0932 c", "0932 d", "0933 now"}));
   EXPECT_EQ(form->Form().Queue->toPlainText().toStdString(),
@@ -222,14 +242,14 @@ TEST_F(MainFormTest, TheSlowTickPrunesTheArchiveOnceAnHour) {
   auto form = MakeForm();
   const std::string first = saveDayOld("first.gif");
   form->show();
-  form->SlowClockTimerTimer();
+  form->Station().Tick();
   EXPECT_FALSE(FileExists(first));
   const std::string second = saveDayOld("second.gif");
   clock_.AdvanceMinutes(59);
-  form->SlowClockTimerTimer();
+  form->Station().Tick();
   EXPECT_TRUE(FileExists(second));
   clock_.AdvanceMinutes(1);
-  form->SlowClockTimerTimer();
+  form->Station().Tick();
   EXPECT_FALSE(FileExists(second));
   EXPECT_NE(ReadWholeFile(dir_.File("isoview.log")).find("Archive: deleted " + second),
             std::string::npos);
